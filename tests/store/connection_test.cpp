@@ -6,6 +6,7 @@
 
 #include "store/connection.h"
 #include "store/participants.h"
+#include "store/postgres_backend.h"
 #include "tests/store/store_test_support.h"
 #include "tests/support/access_sample.h"
 
@@ -112,10 +113,12 @@ TEST(OpenDatabase, RefusesAnUnknownProvider)
     EXPECT_NE(connection.error().find("Provider cannot be found"), std::string::npos);
 }
 
-TEST(OpenDatabase, OpensAGoodSheetAndCreateRefusesToOverwrite)
+class OpenEitherKind : public storetest::BothKinds {};
+SORTIA_ON_BOTH_KINDS(OpenEitherKind);
+
+TEST_P(OpenEitherKind, OpensAGoodSheetAndCreateRefusesToOverwrite)
 {
-    TempDir dir;
-    const std::string path = dir.file("Sbase.mdb");
+    const std::string path = m_db.dataSource();
     std::string error;
     ASSERT_TRUE(store::CreateDatabase(path, error)) << error;
     store::DbConnection connection;
@@ -130,6 +133,50 @@ TEST(OpenDatabase, OpensAGoodSheetAndCreateRefusesToOverwrite)
     store::Counts counts;
     ASSERT_TRUE(store::CountParticipants(connection, counts));
     EXPECT_EQ(counts.all, 1);  // the existing file kept its row
+}
+
+TEST(OpenServerDatabase, RefusesWhatItCannotUse)
+{
+    testsupport::PgScratchSchema schema;
+    if (!schema.valid())
+        GTEST_SKIP() << schema.why();
+    const std::string unusable = "The table 'sheet' in ";
+    struct Case {
+        const char* label;
+        std::string sql;  // run first, in the schema
+        std::string dataSource;
+        std::vector<std::string> expected;  // parts of the message
+    };
+    const Case cases[] = {
+        {"no server", "", testsupport::pgDataSource("/nonexistent-folder", schema.schema()),
+         {"Cannot connect to the participant database postgresql://sortia@/", "/nonexistent-folder"}},
+        {"no such database", "", testsupport::pgDataSource(schema.host(), schema.schema(), "nosuchdb"),
+         {"Cannot connect", "nosuchdb"}},
+        {"no sheet", "", schema.dataSource(), {"has no table 'sheet'", "sortia-db --db postgresql://", " create"}},
+        {"wrong column order", "create table sheet (user_name text, id bigint, user_number text, isluck text)",
+         schema.dataSource(), {unusable, "is not usable"}},
+    };
+    for (const Case& c : cases) {
+        if (!c.sql.empty()) {
+            ASSERT_EQ(testsupport::pgRun(schema.dataSource(), c.sql), "") << c.label;
+        }
+        store::DbConnection connection;
+        EXPECT_FALSE(connection.OpenFile(c.dataSource)) << c.label;
+        EXPECT_FALSE(connection.isOpen()) << c.label;
+        for (const std::string& part : c.expected)
+            EXPECT_NE(connection.error().find(part), std::string::npos) << c.label << ": " << connection.error();
+    }
+}
+
+TEST(OpenServerDatabase, MessagesNeverShowAPassword)
+{
+    EXPECT_EQ(store::ShownDataSource("postgresql://draw:secret@db.example/sortia"),
+              "postgresql://draw@db.example/sortia");
+    EXPECT_EQ(store::ShownDataSource("postgresql://draw@db.example/sortia"), "postgresql://draw@db.example/sortia");
+    EXPECT_EQ(store::ShownDataSource("postgresql://db.example:5433/sortia"), "postgresql://db.example:5433/sortia");
+    store::DbConnection connection;
+    EXPECT_FALSE(connection.OpenFile("postgresql://draw:secret@/sortia?host=/nonexistent-folder"));
+    EXPECT_EQ(connection.error().find("secret"), std::string::npos) << connection.error();
 }
 
 }  // namespace
