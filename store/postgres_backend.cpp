@@ -7,8 +7,11 @@
 
 #include <libpq-fe.h>
 
+#include "platform/language/language.h"
 #include "store/connection.h"
+#include "store/data_source.h"
 #include "store/schema.h"
+#include "store/server_problems.h"
 #include "store/sha256.h"
 
 namespace store {
@@ -171,40 +174,7 @@ ErrorKind kindOf(const PGresult* result, PGconn* connection, bool inDraw)
     // write to a server that was killed fails before the read that notices).
     if (!state)
         return result && PQresultStatus(result) == PGRES_FATAL_ERROR ? ErrorKind::ConnectionLost : ErrorKind::Other;
-    const std::string code = state;
-    if (code == "40001" || code == "40P01")
-        return ErrorKind::Conflict;
-    // Inside a draw a duplicate record number can only come from another draw
-    // committed meanwhile: drawing again takes the next number.
-    if (code == "23505" && inDraw)
-        return ErrorKind::Conflict;
-    if (code.compare(0, 2, "08") == 0 || code == "57P01" || code == "57P02" || code == "57P03")
-        return ErrorKind::ConnectionLost;
-    return ErrorKind::Other;
-}
-
-// libpq's messages come in indented lines ending with a full stop; they are
-// shown inside sentences of the program's own, so they become one line
-// without the stop.
-std::string trimmedMessage(const char* message)
-{
-    std::string text;
-    bool lineStart = false;
-    for (const char* c = message ? message : ""; *c; ++c) {
-        if (*c == '\n') {
-            lineStart = true;
-            continue;
-        }
-        if (lineStart && (*c == ' ' || *c == '\t'))
-            continue;
-        if (lineStart && !text.empty())
-            text += ' ';
-        lineStart = false;
-        text += *c;
-    }
-    while (!text.empty() && (text.back() == '.' || std::isspace(static_cast<unsigned char>(text.back()))))
-        text.pop_back();
-    return text;
+    return ServerErrorKind(state, inDraw);
 }
 
 bool isSelect(const std::string& sql)
@@ -216,7 +186,10 @@ bool isSelect(const std::string& sql)
 
 class PostgresBackend : public Backend {
 public:
-    explicit PostgresBackend(PGconn* connection) : m_connection(connection) {}
+    PostgresBackend(PGconn* connection, std::string shownSource)
+        : m_connection(connection), m_shownSource(std::move(shownSource))
+    {
+    }
     ~PostgresBackend() override { PQfinish(m_connection); }
 
     std::unique_ptr<Cursor> execute(const std::string& sql, const std::vector<Value>& values,
@@ -290,7 +263,7 @@ public:
     {
         // A transaction that met an error answers COMMIT with a rollback, not an error.
         if (PQtransactionStatus(m_connection) == PQTRANS_INERROR) {
-            error = "the transaction was undone after an earlier error";
+            error = lang::tr("The transaction was undone after an earlier error", "事务因先前的错误已被撤销");
             m_errorKind = ErrorKind::Other;
             return false;
         }
@@ -324,8 +297,8 @@ private:
         // caller rolls back and may start afresh.
         if (!m_inTransaction && reconnect())
             return true;
-        error = "the connection to the database server was lost: " + trimmedMessage(PQerrorMessage(m_connection));
         m_errorKind = ErrorKind::ConnectionLost;
+        error = DescribeServerFailure("", m_errorKind, OneLine(PQerrorMessage(m_connection)), m_shownSource);
         return false;
     }
 
@@ -342,10 +315,11 @@ private:
     {
         m_errorKind = kindOf(result, m_connection, m_inDraw);
         const char* message = result ? PQresultErrorMessage(result) : nullptr;
-        error = trimmedMessage(message && *message ? message : PQerrorMessage(m_connection));
+        const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        error = DescribeServerFailure(state ? state : "", m_errorKind,
+                                      OneLine(message && *message ? message : PQerrorMessage(m_connection)),
+                                      m_shownSource);
         m_broken = m_broken || m_errorKind == ErrorKind::ConnectionLost;
-        if (m_errorKind == ErrorKind::ConnectionLost)
-            error = "the connection to the database server was lost: " + error;
         return false;
     }
 
@@ -414,6 +388,7 @@ private:
     }
 
     PGconn* m_connection;
+    std::string m_shownSource;
     int m_changes = 0;
     bool m_inTransaction = false;
     bool m_broken = false;  // a lost connection libpq may still call good: made again before the next use
@@ -423,8 +398,8 @@ private:
 
 std::string connectionProblem(PGconn* connection, const std::string& uri)
 {
-    return "Cannot connect to the participant database " + ShownDataSource(uri) + ": " +
-           trimmedMessage(PQerrorMessage(connection));
+    return DescribeConnectFailure(OneLine(PQerrorMessage(connection)), PQconnectionNeedsPassword(connection) == 1,
+                                  RedactedDataSource(uri));
 }
 
 // Connects with the program's own settings; texts always travel as UTF-8.
@@ -456,43 +431,30 @@ bool sheetColumns(PostgresBackend& backend, std::vector<std::string>& columns, s
 
 }  // namespace
 
-bool IsServerDataSource(const std::string& dataSource)
-{
-    return dataSource.rfind("postgresql://", 0) == 0 || dataSource.rfind("postgres://", 0) == 0;
-}
-
-std::string ShownDataSource(const std::string& dataSource)
-{
-    // postgresql://user:secret@host/db -> postgresql://user@host/db
-    const std::size_t scheme = dataSource.find("://");
-    if (scheme == std::string::npos)
-        return dataSource;
-    const std::size_t at = dataSource.find('@', scheme);
-    const std::size_t slash = dataSource.find('/', scheme + 3);
-    const std::size_t colon = dataSource.find(':', scheme + 3);
-    if (at == std::string::npos || (slash != std::string::npos && at > slash) || colon == std::string::npos ||
-        colon > at)
-        return dataSource;
-    return dataSource.substr(0, colon) + dataSource.substr(at);
-}
-
 std::unique_ptr<Backend> OpenPostgres(const std::string& uri, std::string& error)
 {
+    // An address libpq would read otherwise than it is written never reaches
+    // it: its messages would quote the part it took for a host or a port.
+    error = ServerAddressProblem(uri);
+    if (!error.empty())
+        return nullptr;
+    const std::string shown = RedactedDataSource(uri);
     PGconn* connection = connect(uri);
-    auto backend = std::make_unique<PostgresBackend>(connection);
+    auto backend = std::make_unique<PostgresBackend>(connection, shown);
     if (PQstatus(connection) != CONNECTION_OK) {
         error = connectionProblem(connection, uri);
         return nullptr;
     }
     std::vector<std::string> columns;
     if (!sheetColumns(*backend, columns, error)) {
-        error = "The database " + ShownDataSource(uri) + " cannot be read: " + error;
+        error = lang::trf("The database %1 cannot be read: %2", "无法读取数据库 %1：%2", {shown, error});
         return nullptr;
     }
-    error = SheetColumnsProblem(columns, ShownDataSource(uri));
+    error = SheetColumnsProblem(columns, shown);
     if (!error.empty()) {
         if (columns.empty())
-            error += " Make it with: sortia-db --db " + ShownDataSource(uri) + " create";
+            error += lang::trf(" Make it with: sortia-db --db %1 create", "请用以下命令创建：sortia-db --db %1 create",
+                               {shown});
         return nullptr;
     }
     return backend;
@@ -500,8 +462,12 @@ std::unique_ptr<Backend> OpenPostgres(const std::string& uri, std::string& error
 
 bool CreatePostgresTables(const std::string& uri, std::string& error)
 {
+    error = ServerAddressProblem(uri);
+    if (!error.empty())
+        return false;
+    const std::string shown = RedactedDataSource(uri);
     PGconn* connection = connect(uri);
-    PostgresBackend backend(connection);
+    PostgresBackend backend(connection, shown);
     if (PQstatus(connection) != CONNECTION_OK) {
         error = connectionProblem(connection, uri);
         return false;
@@ -510,15 +476,16 @@ bool CreatePostgresTables(const std::string& uri, std::string& error)
     if (!sheetColumns(backend, columns, error))
         return false;
     if (!columns.empty()) {
-        error = "The table 'sheet' already exists in " + ShownDataSource(uri) + "; it is left as it is.";
+        error = lang::trf("The table 'sheet' already exists in %1; it is left as it is.",
+                          "%1 中已经有 sheet 表，保持原样不动。", {shown});
         return false;
     }
     // Several statements at once: the simple protocol runs them as one transaction.
     const std::string schema = SheetSchema(kPostgresDialect);
     Result result(PQexec(connection, schema.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-        error = "Cannot create the table in " + ShownDataSource(uri) + ": " +
-                trimmedMessage(PQresultErrorMessage(result.get()));
+        error = lang::trf("Cannot create the table in %1: %2", "无法在 %1 中创建表：%2",
+                          {shown, OneLine(PQresultErrorMessage(result.get()))});
         return false;
     }
     return true;

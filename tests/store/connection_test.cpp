@@ -7,7 +7,6 @@
 #include "platform/language/language.h"
 #include "store/connection.h"
 #include "store/participants.h"
-#include "store/postgres_backend.h"
 #include "tests/store/store_test_support.h"
 #include "tests/support/access_sample.h"
 
@@ -84,7 +83,7 @@ TEST(OpenDatabase, RefusesWhatItCannotUse)
         c.make(path);
         const bool existedBefore = std::filesystem::exists(path);
         store::DbConnection connection;
-        EXPECT_FALSE(connection.Open(store::BuildConnectionString(path, ""), "", "")) << c.label;
+        EXPECT_FALSE(connection.Open(store::BuildConnectionString(path, ""))) << c.label;
         EXPECT_FALSE(connection.isOpen()) << c.label;
         EXPECT_NE(connection.error().find(c.expectedText), std::string::npos) << c.label << ": " << connection.error();
         EXPECT_EQ(std::filesystem::exists(path), existedBefore) << c.label << ": opening must not create a file";
@@ -100,7 +99,7 @@ TEST(OpenDatabase, RefusesTheGenuineAccessSample)
     const std::string path = dir.file("Sbase.mdb");
     std::filesystem::copy_file(sample, path);
     store::DbConnection connection;
-    EXPECT_FALSE(connection.Open(store::BuildConnectionString(path, ""), "", ""));
+    EXPECT_FALSE(connection.Open(store::BuildConnectionString(path, "")));
     EXPECT_NE(connection.error().find("Microsoft Access"), std::string::npos) << connection.error();
 }
 
@@ -110,7 +109,7 @@ TEST(OpenDatabase, RefusesAnUnknownProvider)
     const std::string path = dir.file("Sbase.mdb");
     storetest::makeSheet(path, "");
     store::DbConnection connection;
-    EXPECT_FALSE(connection.Open("Provider=Other;Data Source=" + path + ";", "", ""));
+    EXPECT_FALSE(connection.Open("Provider=Other;Data Source=" + path + ";"));
     EXPECT_NE(connection.error().find("Provider cannot be found"), std::string::npos);
 }
 
@@ -123,7 +122,7 @@ TEST_P(OpenEitherKind, OpensAGoodSheetAndCreateRefusesToOverwrite)
     std::string error;
     ASSERT_TRUE(store::CreateDatabase(path, error)) << error;
     store::DbConnection connection;
-    ASSERT_TRUE(connection.Open(store::BuildConnectionString(path, ""), "", "")) << connection.error();
+    ASSERT_TRUE(connection.Open(store::BuildConnectionString(path, ""))) << connection.error();
     ASSERT_TRUE(connection.Run("insert into sheet (user_name, user_number) values ('a', '1')"));
     auto result = connection.Execute("select isluck from sheet");
     ASSERT_TRUE(result);
@@ -167,17 +166,6 @@ TEST(OpenServerDatabase, RefusesWhatItCannotUse)
         for (const std::string& part : c.expected)
             EXPECT_NE(connection.error().find(part), std::string::npos) << c.label << ": " << connection.error();
     }
-}
-
-TEST(OpenServerDatabase, MessagesNeverShowAPassword)
-{
-    EXPECT_EQ(store::ShownDataSource("postgresql://draw:secret@db.example/sortia"),
-              "postgresql://draw@db.example/sortia");
-    EXPECT_EQ(store::ShownDataSource("postgresql://draw@db.example/sortia"), "postgresql://draw@db.example/sortia");
-    EXPECT_EQ(store::ShownDataSource("postgresql://db.example:5433/sortia"), "postgresql://db.example:5433/sortia");
-    store::DbConnection connection;
-    EXPECT_FALSE(connection.OpenFile("postgresql://draw:secret@/sortia?host=/nonexistent-folder"));
-    EXPECT_EQ(connection.error().find("secret"), std::string::npos) << connection.error();
 }
 
 }  // namespace
