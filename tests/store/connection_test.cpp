@@ -7,7 +7,6 @@
 #include "platform/language/language.h"
 #include "store/connection.h"
 #include "store/participants.h"
-#include "store/postgres_backend.h"
 #include "tests/store/store_test_support.h"
 #include "tests/support/access_sample.h"
 
@@ -84,7 +83,7 @@ TEST(OpenDatabase, RefusesWhatItCannotUse)
         c.make(path);
         const bool existedBefore = std::filesystem::exists(path);
         store::DbConnection connection;
-        EXPECT_FALSE(connection.Open(store::BuildConnectionString(path, ""), "", "")) << c.label;
+        EXPECT_FALSE(connection.Open(store::BuildConnectionString(path, ""))) << c.label;
         EXPECT_FALSE(connection.isOpen()) << c.label;
         EXPECT_NE(connection.error().find(c.expectedText), std::string::npos) << c.label << ": " << connection.error();
         EXPECT_EQ(std::filesystem::exists(path), existedBefore) << c.label << ": opening must not create a file";
@@ -100,7 +99,7 @@ TEST(OpenDatabase, RefusesTheGenuineAccessSample)
     const std::string path = dir.file("Sbase.mdb");
     std::filesystem::copy_file(sample, path);
     store::DbConnection connection;
-    EXPECT_FALSE(connection.Open(store::BuildConnectionString(path, ""), "", ""));
+    EXPECT_FALSE(connection.Open(store::BuildConnectionString(path, "")));
     EXPECT_NE(connection.error().find("Microsoft Access"), std::string::npos) << connection.error();
 }
 
@@ -110,7 +109,7 @@ TEST(OpenDatabase, RefusesAnUnknownProvider)
     const std::string path = dir.file("Sbase.mdb");
     storetest::makeSheet(path, "");
     store::DbConnection connection;
-    EXPECT_FALSE(connection.Open("Provider=Other;Data Source=" + path + ";", "", ""));
+    EXPECT_FALSE(connection.Open("Provider=Other;Data Source=" + path + ";"));
     EXPECT_NE(connection.error().find("Provider cannot be found"), std::string::npos);
 }
 
@@ -123,7 +122,7 @@ TEST_P(OpenEitherKind, OpensAGoodSheetAndCreateRefusesToOverwrite)
     std::string error;
     ASSERT_TRUE(store::CreateDatabase(path, error)) << error;
     store::DbConnection connection;
-    ASSERT_TRUE(connection.Open(store::BuildConnectionString(path, ""), "", "")) << connection.error();
+    ASSERT_TRUE(connection.Open(store::BuildConnectionString(path, ""))) << connection.error();
     ASSERT_TRUE(connection.Run("insert into sheet (user_name, user_number) values ('a', '1')"));
     auto result = connection.Execute("select isluck from sheet");
     ASSERT_TRUE(result);
@@ -169,17 +168,6 @@ TEST(OpenServerDatabase, RefusesWhatItCannotUse)
     }
 }
 
-TEST(OpenServerDatabase, MessagesNeverShowAPassword)
-{
-    EXPECT_EQ(store::ShownDataSource("postgresql://draw:secret@db.example/sortia"),
-              "postgresql://draw@db.example/sortia");
-    EXPECT_EQ(store::ShownDataSource("postgresql://draw@db.example/sortia"), "postgresql://draw@db.example/sortia");
-    EXPECT_EQ(store::ShownDataSource("postgresql://db.example:5433/sortia"), "postgresql://db.example:5433/sortia");
-    store::DbConnection connection;
-    EXPECT_FALSE(connection.OpenFile("postgresql://draw:secret@/sortia?host=/nonexistent-folder"));
-    EXPECT_EQ(connection.error().find("secret"), std::string::npos) << connection.error();
-}
-
 }  // namespace
 
 namespace {
@@ -201,6 +189,170 @@ TEST(OpenRefusals, SpeakChineseToAChineseSystem)
     EXPECT_FALSE(connection.OpenFile(missing + ".none"));
     EXPECT_EQ(connection.error(), "Could not find file '" + missing + ".none'.");
     lang::resetUiLanguage();
+}
+
+}  // namespace
+
+namespace {
+
+// Statements are kept prepared per connection: the same text run again while
+// its rows are still being read, more texts than are kept, a table that
+// changes its form between runs, and rows read after the connection closed.
+class KeptStatements : public storetest::SheetOnBothKinds {
+protected:
+    void SetUp() override { openSheet(storetest::participantRows(5)); }
+
+    std::vector<std::string> column(const std::string& sql)
+    {
+        std::vector<std::string> values;
+        auto rows = m_connection.Execute(sql);
+        EXPECT_TRUE(rows) << m_connection.error();
+        for (; rows && !rows->EndOfFile(); rows->MoveNext())
+            values.push_back(rows->Field(0));
+        return values;
+    }
+};
+SORTIA_ON_BOTH_KINDS(KeptStatements);
+
+TEST_P(KeptStatements, GiveTheSameRowsAsFreshOnes)
+{
+    if (!ready())
+        return;
+    const std::string ids = "select id from sheet order by id";
+    const std::vector<std::string> all = {"1", "2", "3", "4", "5"};
+    // The same text inside its own loop: each run reads its own rows.
+    auto outer = m_connection.Execute(ids);
+    ASSERT_TRUE(outer);
+    for (std::size_t row = 0; !outer->EndOfFile(); outer->MoveNext(), ++row) {
+        EXPECT_EQ(outer->Field(0), all[row]);
+        EXPECT_EQ(column(ids), all);
+    }
+    // Far more texts than any connection keeps, each run twice, apart.
+    for (int round = 0; round < 2; ++round)
+        for (int n = 0; n < 150; ++n)
+            EXPECT_EQ(column("select count(*) + " + std::to_string(n) + " from sheet where id <= 3"),
+                      std::vector<std::string>{std::to_string(3 + n)});
+    // A table that takes another form between two runs of one text.
+    const std::string whole = "select * from extra order by 1";
+    ASSERT_TRUE(m_connection.Run("create table extra (a text)"));
+    ASSERT_TRUE(m_connection.Run("insert into extra values ('x')"));
+    EXPECT_EQ(column(whole), std::vector<std::string>{"x"});
+    ASSERT_TRUE(m_connection.Run("drop table extra"));
+    ASSERT_TRUE(m_connection.Run("create table extra (b bigint, c text)"));
+    ASSERT_TRUE(m_connection.Run("insert into extra values (7, 'y')"));
+    auto changed = m_connection.Execute(whole);
+    ASSERT_TRUE(changed) << m_connection.error();
+    EXPECT_EQ(changed->FieldCount(), 2);
+    EXPECT_EQ(changed->Field(1), "y");
+    // Rows still being read when the connection goes.
+    auto late = m_connection.Execute(ids);
+    ASSERT_TRUE(late);
+    late->MoveNext();
+    ASSERT_TRUE(m_connection.OpenFile(m_db.dataSource()));
+    std::vector<std::string> rest;
+    for (; !late->EndOfFile(); late->MoveNext())
+        rest.push_back(late->Field(0));
+    EXPECT_EQ(rest, std::vector<std::string>(all.begin() + 1, all.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// The server's index for the eligible list comes with a new database, and
+// with the first writing open of an older one; opening to read adds nothing.
+TEST(OpenServerDatabase, AWritingOpenAddsTheListIndexAReadingOneDoesNot)
+{
+    storetest::ScratchDatabase older(storetest::Kind::PostgreSQL);
+    if (!older.available())
+        GTEST_SKIP() << older.why();
+    older.makeSheet(storetest::participantRows(3));
+    const auto indexes = [&](store::DbConnection& connection) {
+        auto rows = connection.Execute("select count(*) from pg_indexes where tablename = 'sheet'"
+                                       " and schemaname = current_schema() and indexdef like '%(isluck, id)%'");
+        return rows ? rows->FieldInteger(0) : -1;
+    };
+    store::DbConnection reader;
+    ASSERT_TRUE(reader.OpenFile(older.dataSource(), store::Access::Read)) << reader.error();
+    EXPECT_EQ(indexes(reader), 0);
+    store::DbConnection writer;
+    ASSERT_TRUE(writer.OpenFile(older.dataSource(), store::Access::Change)) << writer.error();
+    EXPECT_EQ(indexes(writer), 1);
+    ASSERT_TRUE(writer.OpenFile(older.dataSource(), store::Access::Change)) << writer.error();
+    EXPECT_EQ(indexes(writer), 1) << "made once";
+
+    storetest::ScratchDatabase fresh(storetest::Kind::PostgreSQL);
+    std::string error;
+    ASSERT_TRUE(store::CreateDatabase(fresh.dataSource(), error)) << error;
+    ASSERT_TRUE(reader.OpenFile(fresh.dataSource(), store::Access::Read)) << reader.error();
+    EXPECT_EQ(indexes(reader), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A long result from the server is read as a stream once the statement is
+// known to give many rows: other statements in between, a cursor dropped
+// half-way, the connection closed under it and a failure met late all leave
+// every row as a whole result would give it.
+TEST(ServerStream, ReadsLikeAWholeResult)
+{
+    storetest::ScratchDatabase db(storetest::Kind::PostgreSQL);
+    if (!db.available())
+        GTEST_SKIP() << db.why();
+    constexpr int kRows = 30000;
+    db.run("create table big as select n as id, 'name ' || n as name, case when n % 7 = 0 then null else n * 3 end"
+           " as value from generate_series(1, " + std::to_string(kRows) + ") n;"
+           "create view failing as select id, case when id = 25000 and current_setting('sortia.fail', true) = 'yes'"
+           " then (1 / (id - id))::text else name end as name from big;");
+    const std::string all = "select id, name, value from big order by id";
+    store::DbConnection connection;
+    db.makeSheet("");
+    ASSERT_TRUE(connection.OpenFile(db.dataSource())) << connection.error();
+    const auto expectRow = [](const store::Recordset& row, int n) {
+        ASSERT_EQ(row.FieldInteger(0), n);
+        EXPECT_EQ(row.Field(1), "name " + std::to_string(n));
+        EXPECT_EQ(row.IsNull(2), n % 7 == 0);
+        EXPECT_EQ(row.Field(2), n % 7 == 0 ? "" : std::to_string(n * 3));
+    };
+    for (int round = 0; round < 3; ++round) {
+        auto rows = connection.Execute(all);
+        ASSERT_TRUE(rows) << connection.error();
+        int n = 0;
+        for (; !rows->EndOfFile(); rows->MoveNext()) {
+            expectRow(*rows, ++n);
+            if (round == 1 && n == 100) {  // another statement, and a dropped stream, on the way
+                auto dropped = connection.Execute(all);
+                ASSERT_TRUE(dropped && dropped->MoveNext());
+                auto count = connection.Execute("select count(*) from big");
+                ASSERT_TRUE(count);
+                EXPECT_EQ(count->FieldInteger(0), kRows);
+            }
+            if (round == 2 && n == 100)
+                ASSERT_TRUE(connection.OpenFile(db.dataSource()));
+        }
+        EXPECT_EQ(n, kRows) << "round " << round;
+        EXPECT_TRUE(rows->error().empty()) << rows->error();
+    }
+    // Read whole once, then as a stream that fails late (the view's setting
+    // makes its 25,000th row fail).
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1)
+            ASSERT_TRUE(connection.Run("set sortia.fail = 'yes'"));
+        auto rows = connection.Execute("select id, name from failing");
+        int n = 0;
+        bool failed = !rows;
+        for (; rows && !rows->EndOfFile() && !failed; ++n)
+            failed = !rows->MoveNext();
+        EXPECT_EQ(failed, round > 0) << "round " << round;
+        EXPECT_LE(n, round > 0 ? 24999 : kRows) << "round " << round;
+        const std::string error = rows ? rows->error() : connection.error();
+        EXPECT_EQ(error.find("division by zero") != std::string::npos, round > 0) << error;
+    }
+    auto after = connection.Execute("select count(*) from big");
+    ASSERT_TRUE(after) << connection.error();
+    EXPECT_EQ(after->FieldInteger(0), kRows);
 }
 
 }  // namespace

@@ -52,6 +52,36 @@ TEST_F(DbToolTest, RefusesBadArgumentsWithUsage)
     EXPECT_FALSE(fs::exists(m_db));
 }
 
+// An address with a password, in any form, never shows it, and no command
+// takes it for a path: nothing appears in the working folder.
+TEST_F(DbToolTest, APasswordInTheAddressIsNeverShownNorMadeAPath)
+{
+    ASSERT_EQ(tool({"create", "--demo", "5"}).status, 0);
+    const std::string csv = writeFile("list.csv", "user_name,user_number\nA,1\n");
+    const fs::path work = m_dir / "work";
+    fs::create_directory(work);
+    runIn = work;
+    for (const std::string address :
+         {"postgresql://draw:S3cr3t@/sortia?host=/nonexistent-folder", "postgresql://draw:S3/cr3t@dbserver/sortia",
+          "postgresql://draw@/sortia?host=/nonexistent-folder&password=S3cr3t",
+          "postgres://draw:S3cr3t@nohost.invalid/sortia",
+          "host=/nonexistent-folder password=S3cr3t dbname=sortia"}) {
+        const std::vector<std::vector<std::string>> calls = {
+            {"--db", address, "create", "--demo", "3"}, {"--db", address, "stats"},
+            {"--db", address, "draw", "1"},             {"--db", address, "import", csv},
+            {"--db", address, "history"},               {"--db", address, "reset"},
+            {"copy", m_db, address},                    {"copy", address, (m_dir / "back.mdb").string()}};
+        for (const auto& call : calls) {
+            const RunResult result = runProgram(SORTIA_DB_TOOL, call);
+            EXPECT_EQ(result.status, 1) << address << " " << call[2] << ": " << result.err;
+            EXPECT_EQ((result.out + result.err).find("cr3t"), std::string::npos) << result.err;
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(work))
+        ADD_FAILURE() << "made: " << entry.path();
+    EXPECT_FALSE(fs::exists(m_dir / "back.mdb"));
+}
+
 TEST_F(DbToolTest, DefaultDatabaseLiesBesideTheTool)
 {
     const fs::path copy = m_dir / "sortia-db";
